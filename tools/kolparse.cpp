@@ -1,0 +1,135 @@
+// kolparse: the command-line face of the tokenizer and highlighter.
+//
+//   kolparse tokens --language pascal|vbscript FILE   one line per token
+#include "NewKolParse.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+using namespace NewKolParse;
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: kolparse tokens --language pascal|vbscript FILE\n"
+    "\n"
+    "  tokens   print the tokens of FILE (\"-\" for standard input), one per line, the\n"
+    "           final end token included, as five tab-separated fields: the kind in\n"
+    "           decimal, the white space before the token as the reader normalises it,\n"
+    "           the token's text, the exact source bytes of that white space, and the\n"
+    "           exact source bytes of the token. Bytes are escaped: \\\\ \\n \\r \\t, any\n"
+    "           other byte below 32 or from 127 up as \\xHH.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when FILE cannot be read, 2 on wrong usage.\n";
+
+void AppendEscaped(std::string& out, std::string_view bytes)
+{
+    static const char Hex[] = "0123456789abcdef";
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        switch (b) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (b < 32 || b >= 127) {
+                out += "\\x";
+                out += Hex[b >> 4];
+                out += Hex[b & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+}
+
+struct Options {
+    std::string Command;
+    const TokenRules* Rules = nullptr;
+    std::string File;
+};
+
+std::optional<Options> ParseArguments(int argc, char** argv)
+{
+    if (argc < 2) return std::nullopt;
+    Options o;
+    o.Command = argv[1];
+    if (o.Command != "tokens") return std::nullopt;
+    bool haveFile = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--language" && i + 1 < argc) {
+            std::string_view l = argv[++i];
+            if (l == "pascal") o.Rules = &PascalRules;
+            else if (l == "vbscript") o.Rules = &VBScriptRules;
+            else return std::nullopt;
+        } else if (!haveFile && (a == "-" || !a.starts_with("-"))) {
+            o.File = std::string(a);
+            haveFile = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!o.Rules || !haveFile) return std::nullopt;
+    return o;
+}
+
+int PrintTokens(const Options& o)
+{
+    std::optional<FileStream> file;
+    if (o.File == "-") file.emplace(FileStream::FromDescriptor(STDIN_FILENO));
+    else file.emplace(o.File);
+    if (file->Failed()) {
+        std::fprintf(stderr, "kolparse: cannot read %s: %s\n", o.File.c_str(), file->ErrorText().c_str());
+        return 1;
+    }
+    std::string out;
+    auto reader = NewSourceParser(*o.Rules, *file);
+    for (;;) {
+        out += std::to_string(reader->Kind);
+        out += '\t';
+        AppendEscaped(out, reader->Blanks);
+        out += '\t';
+        AppendEscaped(out, reader->TokenText());
+        out += '\t';
+        AppendEscaped(out, reader->BlankSource());
+        out += '\t';
+        AppendEscaped(out, reader->TokenSource());
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+        if (reader->Kind == KindEnd) break;
+        reader->ReadToken();
+    }
+    if (file->Failed()) { // a read failed part-way: what was printed is not the whole file
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fprintf(stderr, "kolparse: cannot read %s: %s\n", o.File.c_str(), file->ErrorText().c_str());
+        return 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    auto options = ParseArguments(argc, argv);
+    if (!options) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    return PrintTokens(*options);
+}
