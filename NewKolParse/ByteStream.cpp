@@ -17,6 +17,14 @@ std::size_t MemoryStream::Read(char* into, std::size_t count)
     return n;
 }
 
+std::size_t ViewStream::Read(char* into, std::size_t count)
+{
+    std::size_t n = Bytes.size() < count ? Bytes.size() : count;
+    std::memcpy(into, Bytes.data(), n);
+    Bytes.remove_prefix(n);
+    return n;
+}
+
 FileStream::FileStream(const std::string& path)
 {
     if (path.empty()) {

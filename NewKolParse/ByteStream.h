@@ -33,6 +33,16 @@ private:
     std::size_t Position = 0;
 };
 
+/// A stream over bytes that someone else holds; they must outlive the stream.
+class ViewStream : public ByteStream {
+public:
+    explicit ViewStream(std::string_view bytes) : Bytes(bytes) {}
+    std::size_t Read(char* into, std::size_t count) override;
+
+private:
+    std::string_view Bytes;
+};
+
 /// A read-only stream over a file (or an already open descriptor such as standard input).
 /// A file that cannot be opened gives a stream that reads no bytes; IsOpen and ErrorText tell
 /// why, so that callers can report the failure instead of showing an empty file. A read that

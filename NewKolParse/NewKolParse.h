@@ -2,5 +2,12 @@
 #pragma once
 
 #include "ByteStream.h"
+#include "CharFormat.h"
+#include "Keywords.h"
+#include "MemoryRichEdit.h"
+#include "RichEdit.h"
 #include "SourceParser.h"
+#include "StyleTable.h"
+#include "SyntaxHighlighter.h"
+#include "TextEncoding.h"
 #include "TokenRules.h"

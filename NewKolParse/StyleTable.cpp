@@ -1,0 +1,7 @@
+#include "StyleTable.h"
+
+namespace NewKolParse {
+
+std::array<TextStyle, StyleSlotCount> StyleTable = InitialStyles;
+
+} // namespace NewKolParse
