@@ -3,6 +3,7 @@
 
 #include "ByteStream.h"
 #include "CharFormat.h"
+#include "HtmlPage.h"
 #include "Keywords.h"
 #include "MemoryRichEdit.h"
 #include "RichEdit.h"

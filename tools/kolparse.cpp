@@ -1,6 +1,7 @@
 // kolparse: the command-line face of the tokenizer and highlighter.
 //
 //   kolparse tokens --language pascal|vbscript FILE   one line per token
+//   kolparse html --language pascal|vbscript FILE     the highlighted file as an HTML page
 #include "NewKolParse.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kolparse tokens --language pascal|vbscript FILE\n"
+    "       kolparse html --language pascal|vbscript FILE\n"
     "\n"
     "  tokens   print the tokens of FILE (\"-\" for standard input), one per line, the\n"
     "           final end token included, as five tab-separated fields: the kind in\n"
@@ -24,6 +26,10 @@ constexpr const char* Usage =
     "           the token's text, the exact source bytes of that white space, and the\n"
     "           exact source bytes of the token. Bytes are escaped: \\\\ \\n \\r \\t, any\n"
     "           other byte below 32 or from 127 up as \\xHH.\n"
+    "\n"
+    "  html     load FILE as the viewer does and write a standalone HTML page of what\n"
+    "           it shows to standard output: the text in one <pre>, one styled <span>\n"
+    "           per run of equal format.\n"
     "\n"
     "Exit status: 0 on success, 1 when FILE cannot be read, 2 on wrong usage.\n";
 
@@ -60,7 +66,7 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     if (argc < 2) return std::nullopt;
     Options o;
     o.Command = argv[1];
-    if (o.Command != "tokens") return std::nullopt;
+    if (o.Command != "tokens" && o.Command != "html") return std::nullopt;
     bool haveFile = false;
     for (int i = 2; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -78,6 +84,16 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     }
     if (!o.Rules || !haveFile) return std::nullopt;
     return o;
+}
+
+// Reads all of standard input; false (with the reason) if a read fails.
+bool ReadStandardInput(std::string& bytes, std::string& reason)
+{
+    FileStream in = FileStream::FromDescriptor(STDIN_FILENO);
+    char chunk[1 << 16];
+    while (std::size_t n = in.Read(chunk, sizeof chunk)) bytes.append(chunk, n);
+    reason = in.ErrorText();
+    return !in.Failed();
 }
 
 int PrintTokens(const Options& o)
@@ -118,6 +134,27 @@ int PrintTokens(const Options& o)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int PrintHtml(const Options& o)
+{
+    MemoryRichEdit editor;
+    auto highlighter = o.Rules == &PascalRules ? NewPascalHighlighter(editor) : NewVBScriptHighlighter(editor);
+    LoadResult result;
+    if (o.File == "-") {
+        std::string bytes;
+        if (ReadStandardInput(bytes, result.Reason)) result = highlighter->LoadBytes(std::move(bytes));
+        else result.Status = LoadStatus::Failed;
+    } else {
+        result = highlighter->LoadFile(o.File);
+    }
+    if (!result.Ok()) {
+        std::fprintf(stderr, "kolparse: cannot read %s: %s\n", o.File.c_str(), result.Reason.c_str());
+        return 1;
+    }
+    const std::string page = HtmlPage(editor, o.File == "-" ? "standard input" : o.File);
+    std::fwrite(page.data(), 1, page.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,5 +168,5 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 2;
     }
-    return PrintTokens(*options);
+    return options->Command == "tokens" ? PrintTokens(*options) : PrintHtml(*options);
 }
