@@ -181,7 +181,7 @@ void SyntaxHighlighter::FillEditor(std::string_view source, bool windows1252, Lo
     auto reader = NewSourceParser(Rules, stream);
     RunWriter writer(*this, windows1252);
     std::size_t done = 0, nextReport = 0;
-    constexpr std::size_t ReportEvery = 1 << 20;
+    const std::size_t reportEvery = observer ? observer->ReportInterval() : 0;
     for (;;) {
         const std::string_view blanks = reader->BlankSource(), token = reader->TokenSource();
         writer.Add(*PlainStyle, blanks);
@@ -191,7 +191,7 @@ void SyntaxHighlighter::FillEditor(std::string_view source, bool windows1252, Lo
         if (observer && done >= nextReport) {
             writer.Flush();
             if (!observer->Progress(done, source.size())) throw LoadCancelled{};
-            nextReport = done + ReportEvery;
+            nextReport = done + reportEvery;
         }
         reader->ReadToken();
     }

@@ -32,6 +32,8 @@ class LoadObserver {
 public:
     virtual ~LoadObserver() = default;
     virtual bool Progress(std::size_t done, std::size_t total) = 0;
+    /// About how many source bytes lie between two reports.
+    virtual std::size_t ReportInterval() const { return std::size_t(1) << 20; }
 };
 
 class SyntaxHighlighter {
