@@ -4,6 +4,7 @@
 //   kolparse html --language pascal|vbscript FILE     the highlighted file as an HTML page
 #include "NewKolParse.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,7 +26,7 @@ constexpr const char* Usage =
     "           decimal, the white space before the token as the reader normalises it,\n"
     "           the token's text, the exact source bytes of that white space, and the\n"
     "           exact source bytes of the token. Bytes are escaped: \\\\ \\n \\r \\t, any\n"
-    "           other byte below 32 or from 127 up as \\xHH.\n"
+    "           other byte below 32 or from 127 up as \\xhh (lower-case hex).\n"
     "\n"
     "  html     load FILE as the viewer does and write a standalone HTML page of what\n"
     "           it shows to standard output: the text in one <pre>, one styled <span>\n"
@@ -96,6 +97,14 @@ bool ReadStandardInput(std::string& bytes, std::string& reason)
     return !in.Failed();
 }
 
+// Flushes standard output; a write that failed on the way is told, and gives exit status 1.
+int FinishOutput()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "kolparse: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 int PrintTokens(const Options& o)
 {
     std::optional<FileStream> file;
@@ -119,7 +128,7 @@ int PrintTokens(const Options& o)
         AppendEscaped(out, reader->TokenSource());
         out += '\n';
         if (out.size() > (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return FinishOutput();
             out.clear();
         }
         if (reader->Kind == KindEnd) break;
@@ -131,7 +140,7 @@ int PrintTokens(const Options& o)
         return 1;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return FinishOutput();
 }
 
 int PrintHtml(const Options& o)
@@ -159,9 +168,11 @@ int PrintHtml(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
     }
     auto options = ParseArguments(argc, argv);
     if (!options) {
