@@ -46,10 +46,25 @@ TokenKind SourceParser::SingleCharToken()
 void SourceParser::GatherBlanks()
 {
     BlankStart = TokenStart = Cursor;
+    Blanks.clear();
     const char* p = Cursor;
+    // Most tokens follow the one before at once: no white space, nothing to refill. (NUL is in
+    // ClassLineEnd; LF and CR, the rest of it, are blanks.)
+    if (!HasClass(*p, ClassBlank | ClassLineEnd)) return;
     for (;;) {
-        // The NUL sentinel stops this loop.
-        while (HasClass(*p, ClassBlank)) ++p;
+        // Blanks is built in the same pass, through a small buffer, so that a run of white
+        // space costs one append. The NUL sentinel stops this loop.
+        char run[64];
+        std::size_t n = 0;
+        for (; HasClass(*p, ClassBlank); ++p) {
+            run[n] = BlankText[static_cast<unsigned char>(*p)];
+            n += run[n] != 0;
+            if (n == sizeof run) {
+                Blanks.append(run, n);
+                n = 0;
+            }
+        }
+        Blanks.append(run, n);
         if (*p != 0) break;              // a token starts here
         if (p != ScanEnd) { ++p; continue; } // a NUL inside the data is passed over like a tab
         Cursor = p;
@@ -58,15 +73,6 @@ void SourceParser::GatherBlanks()
         if (!more) break;                // the real end of the input
     }
     Cursor = TokenStart = p;
-    BuildBlanks();
-}
-
-void SourceParser::BuildBlanks()
-{
-    Blanks.clear();
-    for (const char* p = BlankStart; p != Cursor; ++p) {
-        if (char b = BlankText[static_cast<unsigned char>(*p)]) Blanks.push_back(b);
-    }
 }
 
 bool SourceParser::ExtendWindow()
@@ -122,9 +128,13 @@ bool SourceParser::RefillBuffer()
     }
 
     // A token (or white space) that already fills half the buffer gets a larger one, so that a
-    // long comment costs a few doublings rather than a move per refill.
-    std::size_t size = Buffer.size();
-    while (static_cast<std::size_t>(Cursor - BlankStart) > size / 2) size *= 2;
+    // long comment costs a few doublings rather than a move per refill. Once such a token is
+    // behind, the buffer goes back to its starting size (as far as the bytes already read
+    // allow), so that the window stays small and its lines are not checked for length.
+    const auto kept = static_cast<std::size_t>(Cursor - BlankStart);
+    const auto pending = static_cast<std::size_t>(DataEnd - BlankStart);
+    std::size_t size = StartSize;
+    while (kept > size / 2 || pending > size) size *= 2;
     MoveKeptBytes(size);
 
     for (;;) {

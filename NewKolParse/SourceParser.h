@@ -74,7 +74,6 @@ private:
     bool RefillBuffer();
     void MoveKeptBytes(std::size_t newSize);
     void ReadFromStream();
-    void BuildBlanks();
     void CheckLineLengths();
 
     TokenRules Rules;
