@@ -110,11 +110,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark; without, the one run does.
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            if (run.error_occurred || run.iterations == 0) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
             Seconds& s = Times[run.run_name.str()];
-            s.Total += run.real_accumulated_time / static_cast<double>(run.iterations);
-            ++s.Count;
+            if (median || !s.Median) s = {run.real_accumulated_time / static_cast<double>(run.iterations), median};
         }
     }
 
@@ -128,15 +130,14 @@ public:
                 continue;
             }
             std::printf("%s: Tokenize takes %.2f times as long as ByteClassLoop\n", language,
-                        tokenize->second.Mean() / floor->second.Mean());
+                        tokenize->second.PerIteration / floor->second.PerIteration);
         }
     }
 
 private:
     struct Seconds {
-        double Total = 0;
-        int Count = 0;
-        double Mean() const { return Total / Count; }
+        double PerIteration = 0;
+        bool Median = false;
     };
     std::map<std::string, Seconds> Times;
 };
