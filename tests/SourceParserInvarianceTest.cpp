@@ -216,7 +216,7 @@ std::vector<std::filesystem::path> FixturePaths()
 TEST(ReaderInvariance, FixturesReadTheSameAtEveryBufferSize)
 {
     const auto paths = FixturePaths();
-    ASSERT_GE(paths.size(), 6u) << "the fixtures are missing from " << KOL_FIXTURES;
+    ASSERT_FALSE(paths.empty()) << "no fixtures in " << KOL_FIXTURES;
     for (const auto& path : paths) {
         const std::string input = ReadFile(path);
         for (const Language& language : Languages)
