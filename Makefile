@@ -18,7 +18,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/kolparse tokens --language pascal samples/hello.pas
+	$(BUILD)/bin/koltintwell
 
 test: test-plain test-asan
 

@@ -49,9 +49,11 @@ public:
         Calls.push_back({parent, filter});
         if (WhileShown) WhileShown();
         if (Answers.empty()) return std::nullopt;
-        std::optional<QString> answer = Answers.front();
+        const bool cancel = !Answers.front().has_value();
+        const QString path = cancel ? QString() : *Answers.front();
         Answers.erase(Answers.begin());
-        return answer;
+        if (cancel) return std::nullopt;
+        return path;
     }
 };
 
