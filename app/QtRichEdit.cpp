@@ -168,6 +168,21 @@ template <class Node> void HandOver(QFragmentMapData<Node>& tree, NodeArray<Node
     if (count + 1 < capacity) tree.fragments[count + 1].right = 0; // the free slots start empty
 }
 
+// UTF-8 to UTF-16 at `into`, every character as given: a byte-order mark stays a character
+// (QString::fromUtf8 drops a leading one). Returns the end of what was written.
+QChar* DecodeUtf8(std::string_view utf8, QChar* into)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.appendToBuffer(into, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+QString DecodeUtf8(std::string_view utf8)
+{
+    QString text(qsizetype(utf8.size()), Qt::Uninitialized); // never more code units than bytes
+    text.truncate(DecodeUtf8(utf8, text.data()) - text.constData());
+    return text;
+}
+
 struct QuietScope {
     explicit QuietScope(int& count) : Count(count) { ++Count; }
     ~QuietScope() { --Count; }
@@ -253,8 +268,7 @@ void QtRichEdit::Gathering::Append(std::string_view utf8, const CharFormat& form
     // From here on nothing allocates.
     Text.resize(old + qsizetype(utf8.size()));
     QChar* const chars = Text.data();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const qsizetype end = decoder.appendToBuffer(chars + old, QByteArrayView(utf8.data(), qsizetype(utf8.size()))) - chars;
+    const qsizetype end = DecodeUtf8(utf8, chars + old) - chars;
     qsizetype to = old;   // characters move left once a CR LF has become one break
     qsizetype line = old; // start of the text not yet in a fragment
     for (qsizetype from = old; from < end; ++from) {
@@ -468,8 +482,8 @@ QTextCursor QtRichEdit::CaretAtEnd() const
 {
     QTextCursor c = Edit->textCursor();
     const int end = Document()->characterCount() - 1;
-    // Moving forgets the format set for the insertion point, even a move to where the cursor
-    // already is (as movePosition(End) at the end does), so the cursor moves only if it must.
+    // A move forgets the format set for the insertion point; setPosition to where the cursor
+    // is keeps it (movePosition(End) at the end would not).
     if (c.hasSelection() || c.position() != end) c.setPosition(end);
     return c;
 }
@@ -505,7 +519,7 @@ void QtRichEdit::AppendText(std::string_view text)
         QTextCursor c = CaretAtEnd();
         {
             QuietEdit edit(*this);
-            c.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            c.insertText(DecodeUtf8(text));
         }
         Edit->setTextCursor(c);
     }
@@ -594,10 +608,12 @@ std::int32_t QtRichEdit::GetSelectionStart() const
     return Edit->textCursor().selectionStart();
 }
 
+// Placing the caret forgets the format set for the insertion point, even where the caret
+// already is: a new cursor has none and takes the format of the text around it.
 void QtRichEdit::SetSelectionStart(std::int32_t position)
 {
     Flush();
-    QTextCursor c = Edit->textCursor();
+    QTextCursor c(Document());
     c.setPosition(std::clamp(position, 0, TextLength()));
     Edit->setTextCursor(c);
 }
@@ -612,8 +628,8 @@ std::int32_t QtRichEdit::GetSelectionLength() const
 void QtRichEdit::SetSelectionLength(std::int32_t length)
 {
     Flush();
-    QTextCursor c = Edit->textCursor();
-    const int start = c.selectionStart();
+    const int start = Edit->textCursor().selectionStart();
+    QTextCursor c(Document());
     c.setPosition(start);
     c.setPosition(start + std::clamp(length, 0, TextLength() - start), QTextCursor::KeepAnchor);
     Edit->setTextCursor(c);
