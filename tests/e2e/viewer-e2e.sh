@@ -19,8 +19,11 @@ command -v Xvfb > /dev/null || { echo "viewer-e2e: SKIP: Xvfb is not installed";
 
 xvfb_pid= viewer_pid=
 cleanup() {
-    [ -n "$viewer_pid" ] && kill "$viewer_pid" 2> /dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+    set +e # a killed child's status must not end the clean-up early
+    for pid in $viewer_pid $xvfb_pid; do
+        kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
+    done
+    return 0
 }
 trap cleanup EXIT
 
@@ -42,10 +45,11 @@ unset WAYLAND_DISPLAY
 # Under LeakSanitizer, leaks inside the system libraries the X11 platform loads are not ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits up to 10 s for a visible window titled exactly $1 and prints its id.
+# Waits up to $2 tenths of a second (default 100) for a visible window titled exactly $1
+# and prints its id.
 find_window() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq "${2:-100}"); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n 1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -64,8 +68,13 @@ echo "$geometry" | grep -q "Geometry: 800x600" || fail "window not 800x600: $geo
 wx=112 wy=84
 
 # The Pascal button is at (68, 2) in the panel, and the panel at (2, 600 - 28).
-xdotool mousemove --window "$main" 100 585 click 1
-dialog=$(find_window Open) || fail "no Open dialog after clicking Pascal"
+# A click that comes before the window takes input is lost: click once more if need be.
+dialog=
+for _ in 1 2; do
+    xdotool mousemove --window "$main" 100 585 click 1
+    dialog=$(find_window Open 50) && break
+done
+[ -n "$dialog" ] || fail "no Open dialog after clicking Pascal"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 5 "$fixture"
 xdotool key Return
@@ -74,16 +83,15 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 xdotool search --onlyvisible --name '^Open$' > /dev/null 2>&1 && fail "the Open dialog did not close on Enter"
-sleep 0.5 # let the editor paint
 
-import -window root "$work/screen.png"
-convert "$work/screen.png" -crop "800x600+$wx+$wy" +repage "$work/window.png"
-
-# Where each colour shows in the top-left of the editor: for each of navy, green and red, the
-# pixels that are that colour blended with the white background by anti-aliasing. A colour's
-# first band of consecutive rows is the first line it is on; printed as
-# "name pixels exact-pixels top bottom left" for that band.
-convert "$work/window.png" -crop 400x120+0+0 +repage -depth 8 txt:- | awk -F'[(),: ]+' '
+# Takes a screenshot and finds where each colour shows in the top-left of the editor: for each
+# of navy, green and red, the pixels that are that colour blended with the white background by
+# anti-aliasing. A colour's first band of consecutive rows is the first line it is on; written
+# to colours.txt as "name pixels exact-pixels top bottom left" for that band.
+shoot_and_measure() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "800x600+$wx+$wy" +repage "$work/window.png"
+    convert "$work/window.png" -crop 400x120+0+0 +repage -depth 8 txt:- | awk -F'[(),: ]+' '
     function abs(v) { return v < 0 ? -v : v }
     function blend(r, g, b, R, G, B,    a, span, p) {
         # the coverage from the channel the colour darkens most; all three channels must agree
@@ -117,16 +125,21 @@ convert "$work/window.png" -crop 400x120+0+0 +repage -depth 8 txt:- | awk -F'[()
         }
     }
 ' > "$work/colours.txt"
+}
+# Until the editor has painted the three colours, or 5 s have passed.
+for _ in $(seq 20); do
+    shoot_and_measure
+    [ "$(wc -l < "$work/colours.txt")" -ge 3 ] && break
+    sleep 0.25
+done
 cat "$work/colours.txt"
 
-read_colour() { # name -> count exact top bottom left
-    local line
-    line=$(grep "^$1 " "$work/colours.txt") || fail "no $1 text in the editor (see $work/window.png)"
-    echo "${line#* }"
-}
-read -r navy_n navy_e navy_top navy_bottom navy_left <<< "$(read_colour navy)"
-read -r green_n green_e green_top green_bottom green_left <<< "$(read_colour green)"
-read -r red_n red_e red_top red_bottom red_left <<< "$(read_colour red)"
+for c in navy green red; do
+    grep -q "^$c " "$work/colours.txt" || fail "no $c text in the editor (see $work/window.png)"
+done
+read -r _ navy_n navy_e navy_top navy_bottom navy_left < <(grep '^navy ' "$work/colours.txt")
+read -r _ green_n green_e green_top green_bottom green_left < <(grep '^green ' "$work/colours.txt")
+read -r _ red_n red_e red_top red_bottom red_left < <(grep '^red ' "$work/colours.txt")
 
 # Each colour is really drawn (solid pixels, not only fringes) ...
 for c in navy green red; do
