@@ -99,7 +99,7 @@ QString StyleLetters(const QPlainTextEdit& view)
 
 QString Text(const QPlainTextEdit& view) { return view.toPlainText(); }
 
-// The first lines of the two fixtures as the viewer should style them (numbers: N red, V purple).
+// The two fixtures as the viewer should style them (numbers: N red, V purple).
 const QString PascalLetters = QStringLiteral("CCCCCCCCCCCCCCCCCC\n" // { a comment line }
                                              "SSSSSSSSSSSSSSS\n"    // 'a string line'
                                              "NNNNNNNNNN\n"         // 1234567890
