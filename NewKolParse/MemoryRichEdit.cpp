@@ -9,7 +9,9 @@ namespace NewKolParse {
 
 namespace {
 
-// CR LF and a lone CR each become one line feed, as the Qt widget does on insertion.
+// CR LF and a lone CR each become one line feed, as the Qt widget does on insertion; so do
+// the paragraph separator and the two characters Qt keeps for frames, which it takes as line
+// breaks too.
 std::u16string NormaliseLineBreaks(std::string_view utf8)
 {
     std::u16string text = Utf8ToUtf16(utf8);
@@ -19,6 +21,8 @@ std::u16string NormaliseLineBreaks(std::string_view utf8)
         if (text[i] == u'\r') {
             out.push_back(u'\n');
             if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (text[i] == u'\u2029' || text[i] == u'\uFDD0' || text[i] == u'\uFDD1') {
+            out.push_back(u'\n');
         } else {
             out.push_back(text[i]);
         }

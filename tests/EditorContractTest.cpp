@@ -278,6 +278,9 @@ const std::vector<BreakCase> BreakCases = {
     {"CR CR LF is two breaks", {"\r\r\n"}, "\n\n"},
     {"a CR at the end", {"a\r"}, "a\n"},
     {"a CR LF cut between two appends is two breaks", {"a\r", "\nb"}, "a\n\nb"},
+    {"a paragraph separator is a line break", {"a\xE2\x80\xA9" "b"}, "a\nb"},
+    {"so are the two frame characters of Qt", {"a\xEF\xB7\x90" "b\xEF\xB7\x91"}, "a\nb\n"},
+    {"a line separator is not", {"a\xE2\x80\xA8" "b"}, "a\xE2\x80\xA8" "b"},
 };
 
 TYPED_TEST(EditorContract, EachLineBreakBecomesOneBreakWithRedrawingOrNot)
@@ -294,7 +297,7 @@ TYPED_TEST(EditorContract, EachLineBreakBecomesOneBreakWithRedrawingOrNot)
             const auto lines = std::int32_t(std::count(c.Shown.begin(), c.Shown.end(), '\n')) + 1;
             EXPECT_NE(e.LineStartPosition(lines - 1), -1);
             EXPECT_EQ(e.LineStartPosition(lines), -1);
-            EXPECT_EQ(this->P.Formats().size(), c.Shown.size());
+            EXPECT_EQ(this->P.Formats().size(), std::size_t(Utf16Length(c.Shown)));
         }
     }
 }
