@@ -724,6 +724,18 @@ TEST(QtRichEdit, ALoadedDocumentEditsLikeOneBuiltByQt)
     }
 }
 
+// Text gathered while redrawing is suspended is in the document before the user's next key.
+TEST(QtRichEdit, TypingWhileSuspendedComesAfterTheAppendedText)
+{
+    QtProbe p;
+    p.Editor().SuspendRedraw();
+    p.Editor().AppendText("abc");
+    p.Type("x");
+    EXPECT_EQ(p.Text(), "abcx");
+    p.Editor().ResumeRedraw();
+    EXPECT_EQ(p.Text(), "abcx");
+}
+
 // Restyling walks the selection over the line; the view must not follow it.
 TEST(QtRichEdit, RestylingKeepsTheViewWhereItWas)
 {
