@@ -4,6 +4,7 @@
 #include "SyntaxHighlighter.h"
 #include "TextEncoding.h"
 
+#include <algorithm>
 #include <new>
 #include <sys/stat.h>
 
@@ -13,7 +14,9 @@ namespace {
 
 // Reads the whole file, so that the encoding can be told before anything is shown and a file
 // that cannot be read leaves the editor untouched.
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& reason)
+struct LoadCancelledWhileReading {};
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& reason, LoadObserver* observer)
 {
     FileStream stream(fileName);
     if (stream.Failed()) {
@@ -22,16 +25,22 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string&
     }
     try {
         struct stat info {};
-        std::size_t chunk = 1 << 16;
-        if (::stat(fileName.c_str(), &info) == 0 && info.st_size > 0)
-            bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t expected = 0;
+        if (::stat(fileName.c_str(), &info) == 0 && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
+        bytes.reserve(expected + 1);
+        // With an observer the file is read in pieces, so that it hears of progress (and may
+        // cancel) while a large file comes off the disk.
+        const std::size_t piece = observer ? observer->ReportInterval() : std::size_t(-1);
+        const std::size_t chunk = 1 << 16;
         for (;;) {
             const std::size_t have = bytes.size();
             if (bytes.capacity() - have < chunk) bytes.reserve(have + have / 2 + chunk);
-            bytes.resize(bytes.capacity());
-            const std::size_t n = stream.Read(bytes.data() + have, bytes.size() - have);
+            const std::size_t room = std::min(bytes.capacity() - have, piece);
+            bytes.resize(have + room);
+            const std::size_t n = stream.Read(bytes.data() + have, room);
             bytes.resize(have + n);
             if (n == 0) break;
+            if (observer && !observer->Progress(0, std::max(expected, bytes.size()))) throw LoadCancelledWhileReading{};
         }
     } catch (const std::bad_alloc&) {
         reason = "the file is too large for the memory available";
@@ -139,7 +148,11 @@ private:
 LoadResult SyntaxHighlighter::LoadFile(const std::string& fileName, LoadObserver* observer)
 {
     std::string bytes, reason;
-    if (!ReadWholeFile(fileName, bytes, reason)) return {LoadStatus::Failed, reason};
+    try {
+        if (!ReadWholeFile(fileName, bytes, reason, observer)) return {LoadStatus::Failed, reason};
+    } catch (const LoadCancelledWhileReading&) {
+        return {LoadStatus::Cancelled, "the load was cancelled"};
+    }
     return LoadBytes(std::move(bytes), observer);
 }
 
@@ -158,6 +171,8 @@ LoadResult SyntaxHighlighter::LoadBytes(std::string bytes, LoadObserver* observe
         return {LoadStatus::Failed, "the file is too large for the memory available"};
     }
 
+    // Freeing a large text takes a while: the observer hears of progress first.
+    if (observer && !observer->Progress(0, source.size())) return {LoadStatus::Cancelled, "the load was cancelled"};
     DetachChangeHandler();
     Editor->ClearText();
     Editor->SuspendRedraw();

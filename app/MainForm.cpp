@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -100,9 +101,23 @@ void EventOwner::OnLanguageButton(QObject* sender)
         form.Editor->FocusEditor();
         return;
     }
+    // A file that would not fit in memory is refused before anything is touched.
+    if (const auto tooLarge = WhyTooLarge(QFileInfo(*path).size(), form.FreeMemory())) {
+        form.StatusLabel->setText(tr("Could not open %1.").arg(*path));
+        form.Errors.ShowError(&form, tr("KolTintwell"), tr("Could not open the file\n%1\n\n%2").arg(*path, *tooLarge));
+        form.Editor->FocusEditor();
+        return;
+    }
     // File names go to the core as the bytes the file system uses.
-    const NewKolParse::LoadResult result =
-        form.CurrentHighlighter->LoadFile(QFile::encodeName(*path).toStdString());
+    NewKolParse::LoadResult result;
+    bool closeRequested = false;
+    {
+        // The progress dialog is gone before the editor takes the focus back below.
+        LoadProgress progress(form, *form.Editor, *path, form.ProgressDelay);
+        result = form.CurrentHighlighter->LoadFile(QFile::encodeName(*path).toStdString(), &progress);
+        closeRequested = progress.CloseRequested();
+    }
+    if (closeRequested) QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
     switch (result.Status) {
     case NewKolParse::LoadStatus::Loaded:
         form.StatusLabel->setText(tr("%1 (%2)").arg(*path, language.Name));

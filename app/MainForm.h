@@ -3,12 +3,14 @@
 #pragma once
 
 #include "FileDialog.h"
+#include "LoadProgress.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -91,6 +93,11 @@ public:
     std::unique_ptr<NewKolParse::SyntaxHighlighter>& CurrentHighlighter;
     FileDialogRunner& Dialogs;
     ErrorReporter& Errors;
+
+    /// How long a load runs before it shows its progress, in milliseconds.
+    int ProgressDelay = 500;
+    /// The memory free for a load, in bytes (-1: unknown); a file that would not fit is refused.
+    std::function<qint64()> FreeMemory = AvailableMemory;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

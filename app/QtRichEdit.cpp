@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -200,11 +201,16 @@ struct QuietScope {
 class QtRichEdit::Gathering {
 public:
     void Append(std::string_view utf8, const CharFormat& format);
+    /// Links the gathered nodes into the trees a document takes: the slow part of installing,
+    /// which touches no document and may run on another thread. Appending ends here.
+    void Link();
     /// Installs the pieces as the whole text of `doc`, if `doc` is empty and has no history the
     /// installation would invalidate; returns false, and leaves everything as it was, if not.
     bool InstallInto(QTextDocument& doc);
     /// Inserts the pieces at `cursor` the ordinary way.
     void InsertAt(QTextCursor& cursor);
+    /// The number of lines gathered so far.
+    std::size_t LineCount() const { return Blocks.Count + 1; }
 
 private:
     int SlotOf(const CharFormat& format);
@@ -217,6 +223,8 @@ private:
     std::vector<CharFormat> Formats;
     quint32 BlockStart = 0; // where the line being gathered begins
     bool OpenText = false;  // the last fragment is text, which more text of its format extends
+    bool Linked = false;    // Link has run: the nodes form trees under these roots
+    quint32 FragmentRoot = 0, BlockRoot = 0;
 };
 
 int QtRichEdit::Gathering::SlotOf(const CharFormat& format)
@@ -288,6 +296,34 @@ void QtRichEdit::Gathering::Append(std::string_view utf8, const CharFormat& form
     Text.resize(to);
 }
 
+// The document's own last line break closes the text, as it closes every QTextDocument: the
+// final break here stands for it. Fragments keep the slot of their format and blocks take
+// their format when installed, so linking needs nothing of the document.
+void QtRichEdit::Gathering::Link()
+{
+    if (Linked) return;
+    const auto length = quint32(Text.size());
+    Text.append(QChar::ParagraphSeparator); // reserved by Append
+    AddBreak(length, -1);
+
+    FragmentNode* const f = Fragments.Nodes;
+    FragmentRoot = LinkBalanced(f, quint32(Fragments.Count), [f](quint32 node, quint32 first) {
+        // The buffer is in document order, so a fragment's buffer position is its position.
+        f[node].size_left_array[0] = quint32(f[node].stringPosition - f[first].stringPosition);
+    });
+    BlockNode* const b = Blocks.Nodes;
+    BlockRoot = LinkBalanced(b, quint32(Blocks.Count), [b](quint32 node, quint32 first) {
+        // Blocks keep their start in size_left_array[0] until linked; `first` is linked later.
+        b[node].size_left_array[0] -= b[first].size_left_array[0];
+        b[node].size_left_array[1] = b[node].size_left_array[2] = node - first;
+        b[node].layout = nullptr;
+        b[node].userData = nullptr;
+        b[node].userState = -1;
+        b[node].hidden = 0;
+    });
+    Linked = true;
+}
+
 bool QtRichEdit::Gathering::InstallInto(QTextDocument& doc)
 {
     QTextDocumentPrivate& d = *QTextDocumentPrivate::get(&doc);
@@ -299,44 +335,30 @@ bool QtRichEdit::Gathering::InstallInto(QTextDocument& doc)
         doc.availableUndoSteps() != 0 || doc.availableRedoSteps() != 0 || d.isInEditBlock() || d.inContentsChange)
         return false;
 
+    Link();
     std::vector<int> formatIndex;
     for (const CharFormat& f : Formats) formatIndex.push_back(d.formatCollection()->indexForFormat(ToQt(f)));
 
-    // The document's own last line break closes the text, as it closes every QTextDocument, and
-    // keeps its format; every line takes the format of the document's only block.
+    // The final break keeps the format of the document's own, and every line takes the format
+    // of the document's only block.
     const FragmentNode& lastBreak = *fragments.fragment(fragments.root());
     const BlockNode& onlyBlock = *blocks.fragment(blocks.root());
     const int endFormat = lastBreak.format, blockFormat = onlyBlock.format, revision = onlyBlock.revision;
-    const auto length = quint32(Text.size());
-    Text.append(QChar::ParagraphSeparator); // reserved by Append
-    AddBreak(length, -1);
-
-    for (std::size_t i = 1; i < Fragments.Count; ++i) Fragments.Nodes[i].format = formatIndex[std::size_t(Fragments.Nodes[i].format)];
+    for (std::size_t i = 1; i < Fragments.Count; ++i)
+        Fragments.Nodes[i].format = formatIndex[std::size_t(Fragments.Nodes[i].format)];
     Fragments.Last().format = endFormat;
-    FragmentNode* const f = Fragments.Nodes;
-    const quint32 fragmentRoot = LinkBalanced(f, quint32(Fragments.Count), [f](quint32 node, quint32 first) {
-        // The buffer is in document order, so a fragment's buffer position is its position.
-        f[node].size_left_array[0] = quint32(f[node].stringPosition - f[first].stringPosition);
-    });
-    BlockNode* const b = Blocks.Nodes;
-    const quint32 blockRoot = LinkBalanced(b, quint32(Blocks.Count), [b, blockFormat, revision](quint32 node, quint32 first) {
-        // Blocks keep their start in size_left_array[0] until linked; `first` is linked later.
-        b[node].size_left_array[0] -= b[first].size_left_array[0];
-        b[node].size_left_array[1] = b[node].size_left_array[2] = node - first;
-        b[node].format = blockFormat;
-        b[node].layout = nullptr;
-        b[node].userData = nullptr;
-        b[node].userState = -1;
-        b[node].revision = revision;
-        b[node].hidden = 0;
-    });
+    for (std::size_t i = 1; i <= Blocks.Count; ++i) {
+        Blocks.Nodes[i].format = blockFormat;
+        Blocks.Nodes[i].revision = revision;
+    }
+    const auto length = quint32(Text.size() - 1);
 
     // One edit, reported at its end as `length` characters inserted at 0, which the layout
     // and the widget take as they take the insertion of a whole text.
     d.beginEditBlock();
     blocks.fragment(blocks.root())->free(); // its layout goes with it
-    HandOver(fragments, Fragments, fragmentRoot);
-    HandOver(blocks, Blocks, blockRoot);
+    HandOver(fragments, Fragments, FragmentRoot);
+    HandOver(blocks, Blocks, BlockRoot);
     d.*Get(TextBuffer{}) = std::move(Text);
     d.*Get(ChangeFrom{}) = 0;
     d.*Get(ChangeOldLength{}) = 0;
@@ -349,7 +371,9 @@ void QtRichEdit::Gathering::InsertAt(QTextCursor& cursor)
 {
     std::vector<QTextCharFormat> formats;
     for (const CharFormat& f : Formats) formats.push_back(ToQt(f));
-    for (std::size_t i = 1; i <= Fragments.Count; ++i) {
+    // Once linked, the last fragment stands for the document's own final break.
+    const std::size_t count = Linked ? Fragments.Count - 1 : Fragments.Count;
+    for (std::size_t i = 1; i <= count; ++i) {
         const FragmentNode& f = Fragments.Nodes[i];
         cursor.insertText(QString::fromRawData(Text.constData() + f.stringPosition, qsizetype(f.size_array[0])),
                           formats[std::size_t(f.format)]);
@@ -456,13 +480,32 @@ void QtRichEdit::OnContentsChanged()
     Edit->ensureCursorVisible();
 }
 
+void QtRichEdit::PrepareGathered(const std::function<void()>& pump)
+{
+    if (!Gathered || Linking.valid()) return;
+    Gathering* gathered = Gathered.get();
+    // Link touches only the gathered nodes, which nothing else uses until it is done: every
+    // operation that would hand them over waits for it first (Flush).
+    Linking = std::async(std::launch::async, [gathered] { gathered->Link(); }).share();
+    while (Linking.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) pump();
+    Linking.get();
+    Linking = {};
+}
+
 void QtRichEdit::Flush() const
 {
     if (!Gathered) return;
+    if (Linking.valid()) Linking.wait();
     const std::unique_ptr<Gathering> gathered = std::move(Gathered);
     Edit->removeEventFilter(Watch.get());
     Edit->viewport()->removeEventFilter(Watch.get());
     QTextDocument* doc = Document();
+    // A viewport that narrows lays every line of the document out again: when a long text
+    // arrives, the vertical scroll bar it needs is shown before the text is there.
+    QScrollBar* bar = Edit->verticalScrollBar();
+    const bool holdBar = Edit->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisible() &&
+                         gathered->LineCount() > std::size_t(Edit->viewport()->height() / 4 + 1);
+    if (holdBar) Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     {
         QuietScope quiet(Quiet);
         if (!gathered->InstallInto(*doc)) {
@@ -472,6 +515,7 @@ void QtRichEdit::Flush() const
             gathered->InsertAt(end);
         }
     }
+    if (holdBar) Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor caret = Edit->textCursor();
     caret.setPosition(doc->characterCount() - 1);
     caret.setCharFormat(ToQt(Pending));

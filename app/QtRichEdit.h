@@ -18,6 +18,8 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,11 @@ public:
     QtRichEdit& operator=(const QtRichEdit&) = delete;
 
     QPlainTextEdit* Widget() const { return Edit; }
+
+    /// Does the slow part of handing text gathered during a load to the document on another
+    /// thread, calling `pump` about every 10 ms until it is done, so that the window can go on
+    /// answering. Nothing else may use the editor meanwhile. Does nothing if nothing is gathered.
+    void PrepareGathered(const std::function<void()>& pump);
 
     void ClearText() override;
     void AppendText(std::string_view text) override;
@@ -100,6 +107,7 @@ private:
     // the insertion point at its end. Handing it over changes nothing the operations can see,
     // so the const operations do it too.
     mutable std::unique_ptr<Gathering> Gathered;
+    std::shared_future<void> Linking; // Gathered being linked on another thread
     mutable NewKolParse::CharFormat Pending;
 };
 

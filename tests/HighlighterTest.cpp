@@ -173,13 +173,14 @@ TEST(LoadFile, ObserverSeesProgressAndCanCancel)
 
     struct Counting : LoadObserver {
         std::size_t Calls = 0, Last = 0, Total = 0;
-        std::size_t CancelAt = 0;
+        std::size_t CancelAtCall = 0;      // 0: never
+        std::size_t CancelFromBytes = ~std::size_t(0);
         bool Progress(std::size_t done, std::size_t total) override
         {
             EXPECT_GE(done, Last);
             Last = done;
             Total = total;
-            return ++Calls != CancelAt;
+            return ++Calls != CancelAtCall && done < CancelFromBytes;
         }
     };
     MemoryRichEdit editor;
@@ -190,11 +191,18 @@ TEST(LoadFile, ObserverSeesProgressAndCanCancel)
     EXPECT_EQ(all.Last, big.size());
     EXPECT_EQ(editor.Text(), big);
 
-    Counting cancelling;
-    cancelling.CancelAt = 2;
-    LoadResult r = h->LoadFile(file.Path, &cancelling);
+    // Cancelled while the file is read: the editor keeps what it had.
+    Counting whileReading;
+    whileReading.CancelAtCall = 1;
+    EXPECT_EQ(h->LoadFile(file.Path, &whileReading).Status, LoadStatus::Cancelled);
+    EXPECT_EQ(editor.Text(), big);
+
+    // Cancelled while the editor is filled: nothing half-shown is left.
+    Counting whileFilling;
+    whileFilling.CancelFromBytes = 1 << 20;
+    LoadResult r = h->LoadFile(file.Path, &whileFilling);
     EXPECT_EQ(r.Status, LoadStatus::Cancelled);
-    EXPECT_EQ(editor.Text(), "") << "a cancelled load leaves nothing half-shown";
+    EXPECT_EQ(editor.Text(), "");
     EXPECT_TRUE(editor.IsEnabled());
     EXPECT_EQ(editor.RedrawSuspensions(), 0);
     EXPECT_FALSE(editor.ChangeHandler.IsEmpty());

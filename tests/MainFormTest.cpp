@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
@@ -143,6 +145,24 @@ struct Viewer {
             if (i > 0) QTest::keyClick(&View(), Qt::Key_Return);
             QTest::keyClicks(&View(), lines[i]);
         }
+    }
+};
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+// A Pascal file of a few MB in a temporary directory: enough pieces for a load to report its
+// progress several times. Its last line is "end.".
+struct LargeFile {
+    QTemporaryDir Dir;
+    QString Path, Text;
+    LargeFile()
+    {
+        const QString unit = QStringLiteral("{ part } procedure P; begin x := 'abc' + 12; end;\n");
+        while (Text.size() < 3 * MiB) Text += unit;
+        Text += QStringLiteral("end.");
+        Path = Dir.filePath(QStringLiteral("large.pas"));
+        QFile f(Path);
+        if (f.open(QIODevice::WriteOnly)) f.write(Text.toUtf8());
     }
 };
 
@@ -525,6 +545,125 @@ private slots:
         v.Form->close();
         v.Form.reset();
         QCOMPARE(probe.Calls, 1);
+    }
+
+    // ---- Large files ---------------------------------------------------------------------
+
+    void tooLargeForMemory_data()
+    {
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<QString>("reason"); // empty: the file may be loaded
+        QTest::newRow("fits") << qint64(50) * MiB << qint64(4096) * MiB << QString();
+        QTest::newRow("free memory unknown") << qint64(50) * MiB << qint64(-1) << QString();
+        QTest::newRow("needs more than is free") << qint64(100) * MiB << qint64(1000) * MiB << QStringLiteral("memory");
+        QTest::newRow("more text than the editor holds") << qint64(3) * 1024 * MiB << qint64(-1) << QStringLiteral("at most");
+    }
+    void tooLargeForMemory()
+    {
+        QFETCH(qint64, fileBytes);
+        QFETCH(qint64, available);
+        QFETCH(QString, reason);
+        const std::optional<QString> why = WhyTooLarge(fileBytes, available);
+        QCOMPARE(why.has_value(), !reason.isEmpty());
+        if (why) QVERIFY2(why->contains(reason), qPrintable(*why));
+    }
+
+    // A file that would not fit is refused in plain words, and the editor keeps its text.
+    void fileTooLargeIsRefused()
+    {
+        Viewer v;
+        v.Dialogs.Answers = {PascalFixture, PascalFixture};
+        v.Click(v.Form->PascalButton);
+        const QString before = Text(v.View()), styles = StyleLetters(v.View());
+        v.Form->FreeMemory = [] { return qint64(100); };
+        v.Click(v.Form->PascalButton);
+        QCOMPARE(v.Errors.Errors.size(), std::size_t(1));
+        QVERIFY2(v.Errors.Errors[0].Text.contains(QStringLiteral("memory")), qPrintable(v.Errors.Errors[0].Text));
+        QVERIFY(v.Errors.Errors[0].Text.contains(PascalFixture));
+        QCOMPARE(Text(v.View()), before);
+        QCOMPARE(StyleLetters(v.View()), styles);
+        QVERIFY(v.View().isEnabled());
+    }
+
+    // A long load shows its progress, keeps the window answering, lets no input reach the
+    // window, and ends as a short load does.
+    void longLoadShowsProgressAndTakesNoInput()
+    {
+        LargeFile file;
+        Viewer v;
+        QVERIFY(v.ShowAndActivate());
+        v.Form->ProgressDelay = 0;
+        v.Dialogs.Answers = {file.Path};
+        QString dialogLabel;
+        int ticks = 0;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            ++ticks;
+            auto* dialog = v.Form->findChild<QProgressDialog*>();
+            if (dialog && dialog->isVisible()) dialogLabel = dialog->labelText();
+            // Keys and clicks while loading: none may reach the editor or start another load.
+            QTest::keyClick(&v.View(), Qt::Key_X);
+            QTest::mouseClick(v.Form->VBScriptButton, Qt::LeftButton);
+        });
+        during.start(0);
+        v.Click(v.Form->PascalButton);
+        during.stop();
+        QVERIFY2(ticks > 1, "the window went on handling events while it loaded");
+        QVERIFY2(dialogLabel.contains(QFileInfo(file.Path).fileName()), qPrintable(dialogLabel));
+        QCOMPARE(v.Dialogs.Calls.size(), std::size_t(1));
+        QVERIFY(Text(v.View()) == file.Text);
+        QVERIFY(v.Form->findChild<QProgressDialog*>() == nullptr);
+        // The same state as after a short load.
+        QCOMPARE(v.View().textCursor().position(), 0);
+        QVERIFY(!v.View().textCursor().hasSelection());
+        QVERIFY(v.View().isEnabled());
+        QTRY_VERIFY(v.View().hasFocus());
+        QVERIFY(!v.View().document()->isUndoAvailable());
+        QCOMPARE(v.Form->Editor->ChangeHandler.Receiver, static_cast<void*>(v.Highlighter.get()));
+        QCOMPARE(LastLine(StyleLetters(v.View()).chopped(1)), QStringLiteral("KKKP"));
+    }
+
+    // Cancelling leaves a usable, empty editor and says so.
+    void cancelledLoadLeavesUsableEditor()
+    {
+        LargeFile file;
+        Viewer v;
+        QVERIFY(v.ShowAndActivate());
+        v.Form->ProgressDelay = 0;
+        v.Dialogs.Answers = {file.Path};
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (auto* dialog = v.Form->findChild<QProgressDialog*>(); dialog && dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        during.start(0);
+        v.Click(v.Form->PascalButton);
+        during.stop();
+        QCOMPARE(Text(v.View()), QString());
+        QVERIFY2(v.Form->StatusLabel->text().contains(QStringLiteral("cancelled")), qPrintable(v.Form->StatusLabel->text()));
+        QVERIFY(v.View().isEnabled());
+        QTRY_VERIFY(v.View().hasFocus());
+        QVERIFY(!v.View().document()->isUndoAvailable());
+        v.TypeAtEnd(QStringLiteral("begin 1"));
+        QCOMPARE(StyleLetters(v.View()), QStringLiteral("KKKKKPN\n"));
+    }
+
+    // Closing the window during a load cancels it, and the window closes once it has ended.
+    void closingDuringLoadCancelsIt()
+    {
+        LargeFile file;
+        Viewer v;
+        QVERIFY(v.ShowAndActivate());
+        v.Dialogs.Answers = {file.Path};
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] { v.Form->close(); });
+        during.start(0);
+        v.Click(v.Form->PascalButton);
+        during.stop();
+        QVERIFY2(v.Form->isVisible(), "not closed in the middle of the load");
+        QCOMPARE(Text(v.View()), QString());
+        QTRY_VERIFY(!v.Form->isVisible());
     }
 };
 
