@@ -36,6 +36,7 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOL_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bin/kolparse-bench
+	$(BENCH_BUILD)/bin/koltintwell-bench
 
 fuzz:
 	@scripts/install-deps fuzz
@@ -43,7 +44,8 @@ fuzz:
 		-DKOL_FUZZ=ON -DKOL_APP=OFF -DKOL_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kolparse-fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/bin/kolparse-fuzz -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus tests/fixtures
+	$(FUZZ_BUILD)/bin/kolparse-fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/ \
+		$(FUZZ_BUILD)/corpus tests/fixtures
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
