@@ -161,7 +161,7 @@ int PrintHtml(const Options& o)
     }
     const std::string page = HtmlPage(editor, o.File == "-" ? "standard input" : o.File);
     std::fwrite(page.data(), 1, page.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return FinishOutput();
 }
 
 } // namespace
