@@ -272,4 +272,32 @@ TEST_F(KolparseTool, FailedWriteIsReported)
     EXPECT_NE(r.Err.find(std::strerror(ENOSPC)), std::string::npos) << r.Err;
 }
 
+
+// kolparse html writes the page of the golden file for each golden source, from a file and
+// from standard input, and fails as tokens does.
+TEST_F(KolparseTool, HtmlWritesTheViewersPage)
+{
+    const fs::path golden = KOL_GOLDEN;
+    for (const char* name : {"showcase.pas", "crlf.vbs"}) {
+        SCOPED_TRACE(name);
+        const std::string language = fs::path(name).extension() == ".pas" ? "pascal" : "vbscript";
+        const Result r = Run({"html", "--language", language, name}, "cd " + Quoted(golden.string()) + " && ");
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Out, ReadFile(golden / (std::string(name) + ".html")));
+        const Result piped = Run({"html", "--language", language, "-"}, "", "< " + Quoted((golden / name).string()) +
+                                                                          " > " + Quoted((Dir / "stdout").string()));
+        EXPECT_EQ(piped.Exit, 0) << piped.Err;
+        EXPECT_NE(piped.Out.find("<title>standard input</title>"), std::string::npos);
+        EXPECT_EQ(piped.Out.substr(piped.Out.find("<pre>")), r.Out.substr(r.Out.find("<pre>")));
+    }
+    const Result missing = Run({"html", "--language", "pascal", (Dir / "none.pas").string()});
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_NE(missing.Err.find(std::strerror(ENOENT)), std::string::npos) << missing.Err;
+    EXPECT_EQ(Run({"html", "--language", "pascal"}).Exit, 2);
+    const Result full = Run({"html", "--language", "pascal", (golden / "showcase.pas").string()}, "", "> /dev/full");
+    EXPECT_EQ(full.Exit, 1);
+    EXPECT_NE(full.Err.find("standard output"), std::string::npos) << full.Err;
+}
+
 } // namespace
