@@ -448,6 +448,8 @@ QtRichEdit::QtRichEdit(QWidget* parent) : Edit(new QPlainTextEdit(parent)), Watc
 
 QtRichEdit::~QtRichEdit()
 {
+    Batch.reset();
+    Held.reset();
     ChangeHandler = {};
     for (const QMetaObject::Connection& c : Connections) QObject::disconnect(c);
     Gathered.reset();
@@ -492,9 +494,27 @@ void QtRichEdit::PrepareGathered(const std::function<void()>& pump)
     Linking = {};
 }
 
+QTextCursor QtRichEdit::Current() const { return Held ? *Held : Edit->textCursor(); }
+
+void QtRichEdit::Place(const QTextCursor& c)
+{
+    if (Edit->isEnabled()) Edit->setTextCursor(c);
+    else if (Held) *Held = c;
+    else Held = std::make_unique<QTextCursor>(c);
+}
+
+void QtRichEdit::Settle() const
+{
+    Batch.reset();
+    if (!Held) return;
+    const std::unique_ptr<QTextCursor> held = std::move(Held);
+    Edit->setTextCursor(*held);
+}
+
 void QtRichEdit::Flush() const
 {
     if (!Gathered) return;
+    Settle();
     if (Linking.valid()) Linking.wait();
     const std::unique_ptr<Gathering> gathered = std::move(Gathered);
     Edit->removeEventFilter(Watch.get());
@@ -534,6 +554,7 @@ QTextCursor QtRichEdit::CaretAtEnd() const
 
 void QtRichEdit::ClearText()
 {
+    Settle();
     const bool hadText = Gathered || TextLength() > 0;
     Gathered.reset();
     Edit->removeEventFilter(Watch.get());
@@ -551,6 +572,7 @@ void QtRichEdit::ClearText()
 void QtRichEdit::AppendText(std::string_view text)
 {
     if (text.empty()) return;
+    Settle();
     if (NoRepaint > 0) {
         if (!Gathered) {
             Pending = FromQt(CaretAtEnd().charFormat());
@@ -585,16 +607,25 @@ void QtRichEdit::ResumeRedraw()
     Edit->viewport()->update();
 }
 
-void QtRichEdit::SetEditorEnabled(bool enabled) { Edit->setEnabled(enabled); }
+void QtRichEdit::SetEditorEnabled(bool enabled)
+{
+    if (enabled) Settle();
+    Edit->setEnabled(enabled);
+}
 
 void QtRichEdit::FocusEditor() { Edit->setFocus(Qt::OtherFocusReason); }
 
 void QtRichEdit::MergeIntoSelection(const QTextCharFormat& change)
 {
-    QTextCursor c = Edit->textCursor();
+    QTextCursor c = Current();
     if (!c.hasSelection()) {
         c.mergeCharFormat(change); // becomes the insertion point's format
-        Edit->setTextCursor(c);
+        Place(c);
+        return;
+    }
+    if (!Edit->isEnabled()) {
+        if (!Batch) Batch = std::make_unique<QuietEdit>(*this);
+        c.mergeCharFormat(change);
         return;
     }
     QuietEdit edit(*this);
@@ -649,7 +680,7 @@ void QtRichEdit::SetSelColour(NewKolParse::Colour colour)
 std::int32_t QtRichEdit::GetSelectionStart() const
 {
     Flush();
-    return Edit->textCursor().selectionStart();
+    return Current().selectionStart();
 }
 
 // Placing the caret forgets the format set for the insertion point, even where the caret
@@ -659,24 +690,24 @@ void QtRichEdit::SetSelectionStart(std::int32_t position)
     Flush();
     QTextCursor c(Document());
     c.setPosition(std::clamp(position, 0, TextLength()));
-    Edit->setTextCursor(c);
+    Place(c);
 }
 
 std::int32_t QtRichEdit::GetSelectionLength() const
 {
     Flush();
-    const QTextCursor c = Edit->textCursor();
+    const QTextCursor c = Current();
     return c.selectionEnd() - c.selectionStart();
 }
 
 void QtRichEdit::SetSelectionLength(std::int32_t length)
 {
     Flush();
-    const int start = Edit->textCursor().selectionStart();
+    const int start = Current().selectionStart();
     QTextCursor c(Document());
     c.setPosition(start);
     c.setPosition(start + std::clamp(length, 0, TextLength() - start), QTextCursor::KeepAnchor);
-    Edit->setTextCursor(c);
+    Place(c);
 }
 
 std::int32_t QtRichEdit::LineFromPosition(std::int32_t position) const
@@ -738,7 +769,11 @@ std::vector<CharFormat> QtRichEdit::Formats() const
     return formats;
 }
 
-CharFormat QtRichEdit::InsertionFormat() const { return Gathered ? Pending : FromQt(CaretAtEnd().charFormat()); }
+CharFormat QtRichEdit::InsertionFormat() const
+{
+    Settle();
+    return Gathered ? Pending : FromQt(CaretAtEnd().charFormat());
+}
 
 QTextCharFormat QtRichEdit::ToQt(const CharFormat& format)
 {

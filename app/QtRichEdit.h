@@ -16,6 +16,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTextCursor>
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,13 @@ private:
     class QuietEdit;
 
     void Flush() const;
+    // While the editor is disabled (a restyle or a load runs), the selection is kept in Held
+    // and format changes go into one open edit block (Batch), instead of through the widget's
+    // own cursor, which lays the line out and measures it on screen at every move. Settle
+    // hands both to the widget; it runs when the editor is enabled again.
+    QTextCursor Current() const;
+    void Place(const QTextCursor& c);
+    void Settle() const;
     void MergeIntoSelection(const QTextCharFormat& change);
     QTextCursor CaretAtEnd() const;
     std::int32_t TextLength() const;
@@ -109,6 +117,8 @@ private:
     mutable std::unique_ptr<Gathering> Gathered;
     std::shared_future<void> Linking; // Gathered being linked on another thread
     mutable NewKolParse::CharFormat Pending;
+    mutable std::unique_ptr<QTextCursor> Held;
+    mutable std::unique_ptr<QuietEdit> Batch;
 };
 
 /// For tests of the loading path: "" when the document's fragment and block trees are
