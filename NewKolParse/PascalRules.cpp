@@ -2,6 +2,9 @@
 #include "ByteClasses.h"
 #include "TokenScanners.h"
 
+#include <array>
+#include <cstdint>
+
 namespace NewKolParse {
 
 // A comment closed by "}", the cursor past its "{".
@@ -40,8 +43,7 @@ static TokenKind ScanParenComment(SourceParser& r)
 
 static TokenKind PascalScanNext(SourceParser& r)
 {
-    r.GatherBlanks();
-    const char first = *r.Cursor;
+    const char first = static_cast<char>(r.GatherBlanks());
     if (HasClass(first, ClassLetter | ClassUnderscore)) {
         ++r.Cursor;
         return ScanWordTail(r);
@@ -70,10 +72,10 @@ static TokenKind PascalScanNext(SourceParser& r)
     }
 }
 
-static std::string PascalExtractText(const SourceParser& r)
+static void PascalExtractText(const SourceParser& r, std::string& into)
 {
-    if (r.Kind == KindString) return StringContent(r.TokenSource(), '\'');
-    return std::string(r.TokenSource());
+    if (r.Kind == KindString) return StringContent(r.TokenSource(), '\'', into);
+    CopyText(into, r.TokenSource());
 }
 
 const TokenRules PascalRules{PascalScanNext, PascalExtractText};

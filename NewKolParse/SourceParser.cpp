@@ -1,6 +1,7 @@
 #include "SourceParser.h"
 
 #include "ByteClasses.h"
+#include "TokenScanners.h"
 
 #include <cassert>
 #include <cstring>
@@ -8,7 +9,7 @@
 namespace NewKolParse {
 
 SourceParser::SourceParser(const TokenRules& rules, ByteStream& stream, std::size_t bufferSize)
-    : Rules(rules), Stream(stream), Buffer(bufferSize < 2 ? 2 : bufferSize), StartSize(Buffer.size())
+    : Rules(rules), Stream(stream), Buffer((bufferSize < 2 ? 2 : bufferSize) + ScanSlack), StartSize(BufferSize())
 {
     // The window starts empty, with the sentinel in the first byte, so the first ReadToken
     // triggers the first read.
@@ -34,45 +35,48 @@ TokenKind SourceParser::ReadToken()
     return kind;
 }
 
-std::string SourceParser::TokenText() const { return Rules.ExtractText(*this); }
-
-TokenKind SourceParser::SingleCharToken()
+std::string SourceParser::TokenText() const
 {
-    Kind = static_cast<unsigned char>(*Cursor);
-    if (Kind != 0) ++Cursor;
-    return Kind;
+    std::string text;
+    TokenText(text);
+    return text;
 }
 
-void SourceParser::GatherBlanks()
+void SourceParser::TokenText(std::string& into) const { Rules.ExtractText(*this, into); }
+
+// GatherBlanks for a run that is not a lone space: skips to the next token, then makes Blanks
+// from the run's bytes, which stay together in the buffer across refills.
+void SourceParser::SkipBlanks()
 {
-    BlankStart = TokenStart = Cursor;
-    Blanks.clear();
     const char* p = Cursor;
-    // Most tokens follow the one before at once: no white space, nothing to refill. (NUL is in
-    // ClassLineEnd; LF and CR, the rest of it, are blanks.)
-    if (!HasClass(*p, ClassBlank | ClassLineEnd)) return;
+    bool plain = true; // only spaces and line feeds, which Blanks keeps as they are
     for (;;) {
-        // Blanks is built in the same pass, through a small buffer, so that a run of white
-        // space costs one append. The NUL sentinel stops this loop.
-        char run[64];
-        std::size_t n = 0;
-        for (; HasClass(*p, ClassBlank); ++p) {
-            run[n] = BlankText[static_cast<unsigned char>(*p)];
-            n += run[n] != 0;
-            if (n == sizeof run) {
-                Blanks.append(run, n);
-                n = 0;
-            }
+        p = SkipSpaces(p);
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > ' ') break;              // a token starts here
+        ++p;
+        if (c == '\n') continue;
+        if (c != 0) {                    // a tab, CR or control byte: Blanks differs from the source
+            plain = false;
+            continue;
         }
-        Blanks.append(run, n);
-        if (*p != 0) break;              // a token starts here
-        if (p != ScanEnd) { ++p; continue; } // a NUL inside the data is passed over like a tab
-        Cursor = p;
+        if (p - 1 != ScanEnd) {          // a NUL inside the data is passed over like a tab
+            plain = false;
+            continue;
+        }
+        Cursor = p - 1;
         bool more = RefillBuffer();
         p = Cursor;
         if (!more) break;                // the real end of the input
     }
     Cursor = TokenStart = p;
+    if (plain) {
+        CopyText(Blanks, BlankSource());
+        return;
+    }
+    Blanks.clear();
+    for (const char* b = BlankStart; b != p; ++b)
+        if (const char c = BlankText[static_cast<unsigned char>(*b)]) Blanks.push_back(c);
 }
 
 bool SourceParser::ExtendWindow()
@@ -91,10 +95,10 @@ void SourceParser::MoveKeptBytes(std::size_t newSize)
     const std::size_t count = static_cast<std::size_t>(DataEnd - BlankStart);
     const std::size_t tokenAt = static_cast<std::size_t>(TokenStart - BlankStart);
     const std::size_t cursorAt = static_cast<std::size_t>(Cursor - BlankStart);
-    if (newSize == Buffer.size()) {
+    if (newSize == BufferSize()) {
         if (keepAt != 0) std::memmove(base, base + keepAt, count);
     } else {
-        std::vector<char> larger(newSize);
+        std::vector<char> larger(newSize + ScanSlack);
         std::memcpy(larger.data(), base + keepAt, count);
         Buffer.swap(larger);
         base = Buffer.data();
@@ -107,7 +111,7 @@ void SourceParser::MoveKeptBytes(std::size_t newSize)
 
 void SourceParser::ReadFromStream()
 {
-    char* limit = Buffer.data() + Buffer.size();
+    char* limit = Buffer.data() + BufferSize();
     while (DataEnd < limit && !StreamEnded) {
         std::size_t n = Stream.Read(DataEnd, static_cast<std::size_t>(limit - DataEnd));
         if (n == 0) StreamEnded = true;
@@ -139,7 +143,7 @@ bool SourceParser::RefillBuffer()
 
     for (;;) {
         ReadFromStream();
-        char* limit = Buffer.data() + Buffer.size();
+        char* limit = Buffer.data() + BufferSize();
         if (DataEnd < limit) { // the stream has ended: all of the rest is the window
             ScanEnd = DataEnd;
             break;
@@ -153,14 +157,14 @@ bool SourceParser::RefillBuffer()
             ScanEnd = const_cast<char*>(found) + 1;
             break;
         }
-        MoveKeptBytes(Buffer.size() * 2); // the line does not fit: enlarge and read on
+        MoveKeptBytes(BufferSize() * 2); // the line does not fit: enlarge and read on
     }
 
     if (!LineTooLongReported && static_cast<std::size_t>(ScanEnd - Cursor) >= StartSize) CheckLineLengths();
 
     HeldByte = *ScanEnd;
     *ScanEnd = 0;
-    assert(ScanEnd < Buffer.data() + Buffer.size() && "the sentinel must lie inside the buffer");
+    assert(ScanEnd < Buffer.data() + BufferSize() && "the sentinel must lie inside the buffer");
     return ScanEnd > Cursor;
 }
 

@@ -47,6 +47,9 @@ public:
     virtual TokenKind ReadToken();
     /// The current token's text, as the language's rules define it.
     virtual std::string TokenText() const;
+    /// Replaces the contents of `into` with the current token's text. A reader loop that keeps
+    /// one string for this allocates nothing per token once the string has grown.
+    virtual void TokenText(std::string& into) const;
 
     std::string_view TokenSource() const { return {TokenStart, static_cast<std::size_t>(Cursor - TokenStart)}; }
     std::string_view BlankSource() const { return {BlankStart, static_cast<std::size_t>(TokenStart - BlankStart)}; }
@@ -58,19 +61,49 @@ public:
     std::string Blanks;
 
     // ---- The scanning state and steps, for the token rules ------------------------------
+    /// The buffer has this many bytes after its last usable one, so a scanner may read a
+    /// block of up to ScanSlack + 1 bytes from any position up to the sentinel.
+    static constexpr std::size_t ScanSlack = 16;
     const char* Cursor = nullptr;     // scan position
     const char* TokenStart = nullptr; // first byte of the current token
 
     /// Skips the white space at the cursor and fills Blanks; refills the buffer as needed.
-    void GatherBlanks();
+    /// Returns the byte at the cursor then, the first of the token.
+    unsigned char GatherBlanks()
+    {
+        BlankStart = TokenStart = Cursor;
+        // Most tokens follow the one before at once or after one space. Every byte up to 32,
+        // NUL included, is white space or needs a closer look. Both bytes are read before
+        // Blanks is written, so the token's first byte is at hand in a register. (The byte
+        // after a sentinel lies in the buffer's slack.)
+        const auto first = static_cast<unsigned char>(Cursor[0]), second = static_cast<unsigned char>(Cursor[1]);
+        if (first > ' ') {
+            Blanks.clear();
+            return first;
+        }
+        if (first == ' ' && second > ' ') {
+            Blanks.assign(1, ' ');
+            TokenStart = ++Cursor;
+            return second;
+        }
+        SkipBlanks();
+        return static_cast<unsigned char>(*Cursor);
+    }
     /// Takes the byte at the cursor as a token of its own (kind 0 at the end of the input).
-    TokenKind SingleCharToken();
+    TokenKind SingleCharToken()
+    {
+        Kind = static_cast<unsigned char>(*Cursor);
+        if (Kind != 0) ++Cursor;
+        return Kind;
+    }
     /// For a scanner stopped at a NUL at the cursor: if that NUL is the sentinel and more input
     /// follows, refills (keeping the current token and its white space) and returns true, so
     /// the scanner goes on; returns false at a NUL in the data or at the end of the input.
     bool ExtendWindow();
 
 private:
+    std::size_t BufferSize() const { return Buffer.size() - ScanSlack; } // without the slack
+    void SkipBlanks();
     bool RefillBuffer();
     void MoveKeptBytes(std::size_t newSize);
     void ReadFromStream();

@@ -20,10 +20,11 @@ constexpr TokenKind KindNumber = 3;
 constexpr TokenKind KindComment = 6;
 
 /// A language's token rules. ScanNext scans one token at the reader's cursor, stores its kind
-/// in the reader's Kind and returns it; ExtractText returns the current token's text.
+/// in the reader's Kind and returns it; ExtractText replaces the contents of `into` with the
+/// current token's text, reusing its capacity.
 struct TokenRules {
     TokenKind (*ScanNext)(SourceParser& reader);
-    std::string (*ExtractText)(const SourceParser& reader);
+    void (*ExtractText)(const SourceParser& reader, std::string& into);
 };
 
 extern const TokenRules PascalRules;

@@ -1,7 +1,5 @@
 #include "TokenScanners.h"
 
-#include "ByteClasses.h"
-
 namespace NewKolParse {
 
 char PeekByte(SourceParser& r)
@@ -11,27 +9,14 @@ char PeekByte(SourceParser& r)
     return *r.Cursor;
 }
 
-// Takes bytes while they are in `classes`; goes on after a refill at the sentinel.
-static void TakeWhile(SourceParser& r, std::uint8_t classes)
+void TakeWhileAcrossRefills(SourceParser& r, std::uint8_t classes)
 {
-    do {
+    while (*r.Cursor == 0 && r.ExtendWindow()) {
         const char* p = r.Cursor;
         // The NUL sentinel stops this loop: NUL is in none of the classes taken here.
         while (HasClass(*p, classes)) ++p;
         r.Cursor = p;
-    } while (*r.Cursor == 0 && r.ExtendWindow());
-}
-
-TokenKind ScanWordTail(SourceParser& r)
-{
-    TakeWhile(r, ClassWord);
-    return r.Kind = KindWord;
-}
-
-TokenKind ScanNumberTail(SourceParser& r)
-{
-    TakeWhile(r, ClassNumberTail);
-    return r.Kind = KindNumber;
+    }
 }
 
 TokenKind ScanLineCommentTail(SourceParser& r)
@@ -71,26 +56,23 @@ TokenKind ScanString(SourceParser& r, char quote)
     return r.Kind = KindString;
 }
 
-std::string StringContent(std::string_view s, char quote)
+void CopyLongText(std::string& into, std::string_view text) { into.assign(text); }
+
+void StringContent(std::string_view s, char quote, std::string& into)
 {
-    std::string out;
-    out.reserve(s.size());
+    into.clear();
     std::size_t i = 1; // past the opening quote
-    while (i < s.size()) {
-        const char c = s[i++];
-        if (c == quote || c == '\n' || c == '\r') {
-            // After a quote, a second quote is one quote of content; after a line break a
-            // quote opens the next part. Anything else ends the literal.
-            if (i < s.size() && s[i] == quote) {
-                if (c == quote) out.push_back(quote);
-                ++i;
-                continue;
-            }
-            break;
-        }
-        out.push_back(c);
+    for (;;) {
+        // Content runs to a quote or a line break; each run is appended whole.
+        std::size_t end = i;
+        while (end < s.size() && s[end] != quote && s[end] != '\n' && s[end] != '\r') ++end;
+        into.append(s.data() + i, end - i);
+        if (end + 1 >= s.size() || s[end + 1] != quote) return; // the literal ends here
+        // After a quote, a second quote is one quote of content; after a line break a quote
+        // opens the next part.
+        if (s[end] == quote) into.push_back(quote);
+        i = end + 2;
     }
-    return out;
 }
 
 } // namespace NewKolParse

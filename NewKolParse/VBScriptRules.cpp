@@ -28,10 +28,10 @@ static TokenKind VBScriptScanNext(SourceParser& r)
     }
 }
 
-static std::string VBScriptExtractText(const SourceParser& r)
+static void VBScriptExtractText(const SourceParser& r, std::string& into)
 {
-    if (r.Kind == KindString) return StringContent(r.TokenSource(), '"');
-    return std::string(r.TokenSource());
+    if (r.Kind == KindString) return StringContent(r.TokenSource(), '"', into);
+    CopyText(into, r.TokenSource());
 }
 
 const TokenRules VBScriptRules{VBScriptScanNext, VBScriptExtractText};

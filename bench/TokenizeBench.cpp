@@ -1,7 +1,9 @@
 // kolparse-bench: how fast the token reader goes, against the floor of touching every byte.
 //
 //   Tokenize/<language>       the full reader loop: every token's kind, Blanks, source spans
-//                             and text, as the highlighter reads them
+//                             and text, as the highlighter reads them; the text is read with
+//                             TokenText(into) into one string kept across the tokens, so the
+//                             loop allocates nothing per token
 //   ByteClassLoop/<language>  one pass over the same bytes through the 256-entry class table,
 //                             counting class changes: what any tokenizer pays at the least
 //
@@ -60,6 +62,7 @@ void Tokenize(benchmark::State& state, const KolBench::BenchText& (*load)(), con
         return;
     }
     std::size_t tokens = 0;
+    std::string tokenText;
     for (auto _ : state) {
         ViewStream stream(text.Bytes);
         auto reader = NewSourceParser(*rules, stream);
@@ -69,7 +72,7 @@ void Tokenize(benchmark::State& state, const KolBench::BenchText& (*load)(), con
             std::string_view blankSource = reader->BlankSource(), tokenSource = reader->TokenSource();
             benchmark::DoNotOptimize(blankSource);
             benchmark::DoNotOptimize(tokenSource);
-            std::string tokenText = reader->TokenText();
+            reader->TokenText(tokenText);
             benchmark::DoNotOptimize(tokenText);
             ++tokens;
             if (reader->Kind == KindEnd) break;
