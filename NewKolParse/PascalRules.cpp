@@ -2,9 +2,6 @@
 #include "ByteClasses.h"
 #include "TokenScanners.h"
 
-#include <array>
-#include <cstdint>
-
 namespace NewKolParse {
 
 // A comment closed by "}", the cursor past its "{".
@@ -43,7 +40,8 @@ static TokenKind ScanParenComment(SourceParser& r)
 
 static TokenKind PascalScanNext(SourceParser& r)
 {
-    const char first = static_cast<char>(r.GatherBlanks());
+    r.GatherBlanks();
+    const char first = *r.Cursor;
     if (HasClass(first, ClassLetter | ClassUnderscore)) {
         ++r.Cursor;
         return ScanWordTail(r);

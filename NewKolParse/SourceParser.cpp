@@ -44,30 +44,27 @@ std::string SourceParser::TokenText() const
 
 void SourceParser::TokenText(std::string& into) const { Rules.ExtractText(*this, into); }
 
-// GatherBlanks for a run that is not a lone space: skips to the next token, then makes Blanks
-// from the run's bytes, which stay together in the buffer across refills.
+// GatherBlanks for white space that is not a lone space: skips to the next token, then makes
+// Blanks from the white space's bytes, which stay together in the buffer across refills.
 void SourceParser::SkipBlanks()
 {
     const char* p = Cursor;
-    bool plain = true; // only spaces and line feeds, which Blanks keeps as they are
+    bool plain = true; // only spaces and line feeds: Blanks is then the source itself
     for (;;) {
         p = SkipSpaces(p);
         const auto c = static_cast<unsigned char>(*p);
-        if (c > ' ') break;              // a token starts here
+        if (c > ' ') break; // a token starts here
+        if (c == 0 && p == ScanEnd) {
+            Cursor = p;
+            bool more = RefillBuffer();
+            p = Cursor;
+            if (!more) break; // the real end of the input
+            continue;
+        }
+        // A tab, CR, other control byte or a NUL inside the data is passed over, and Blanks
+        // then differs from the source.
+        plain = plain && c == '\n';
         ++p;
-        if (c == '\n') continue;
-        if (c != 0) {                    // a tab, CR or control byte: Blanks differs from the source
-            plain = false;
-            continue;
-        }
-        if (p - 1 != ScanEnd) {          // a NUL inside the data is passed over like a tab
-            plain = false;
-            continue;
-        }
-        Cursor = p - 1;
-        bool more = RefillBuffer();
-        p = Cursor;
-        if (!more) break;                // the real end of the input
     }
     Cursor = TokenStart = p;
     if (plain) {

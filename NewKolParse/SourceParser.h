@@ -68,26 +68,21 @@ public:
     const char* TokenStart = nullptr; // first byte of the current token
 
     /// Skips the white space at the cursor and fills Blanks; refills the buffer as needed.
-    /// Returns the byte at the cursor then, the first of the token.
-    unsigned char GatherBlanks()
+    void GatherBlanks()
     {
         BlankStart = TokenStart = Cursor;
         // Most tokens follow the one before at once or after one space. Every byte up to 32,
-        // NUL included, is white space or needs a closer look. Both bytes are read before
-        // Blanks is written, so the token's first byte is at hand in a register. (The byte
-        // after a sentinel lies in the buffer's slack.)
-        const auto first = static_cast<unsigned char>(Cursor[0]), second = static_cast<unsigned char>(Cursor[1]);
-        if (first > ' ') {
+        // NUL included, is white space or needs a closer look.
+        if (static_cast<unsigned char>(Cursor[0]) > ' ') {
             Blanks.clear();
-            return first;
+            return;
         }
-        if (first == ' ' && second > ' ') {
+        if (Cursor[0] == ' ' && static_cast<unsigned char>(Cursor[1]) > ' ') {
             Blanks.assign(1, ' ');
             TokenStart = ++Cursor;
-            return second;
+            return;
         }
         SkipBlanks();
-        return static_cast<unsigned char>(*Cursor);
     }
     /// Takes the byte at the cursor as a token of its own (kind 0 at the end of the input).
     TokenKind SingleCharToken()

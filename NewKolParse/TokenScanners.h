@@ -1,12 +1,17 @@
 // The token scanners both languages share. Each starts with the cursor after the token's
 // first byte, takes bytes while they belong to the token, and goes on across a refill when it
 // reaches the window's sentinel; a NUL in the data ends the token.
+//
+// Some steps test a block of 8 or copy one of 15 bytes at once, where a byte at a time would
+// take a branch per byte and mispredict where the run ends. A block may run past the sentinel
+// into the buffer's slack (SourceParser::ScanSlack), never past the buffer.
 #pragma once
 
 #include "ByteClasses.h"
 #include "SourceParser.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +20,52 @@ namespace NewKolParse {
 
 /// The byte at the cursor, after extending the window if the cursor stands on the sentinel.
 char PeekByte(SourceParser& reader);
+
+// ---- Blocks of 8 bytes ----------------------------------------------------------------------
+
+/// For a block of 8 bytes read with memcpy and a mask of it with a bit set in each marked
+/// byte (one at least): the index of the first marked byte in memory order.
+inline unsigned FirstMarkedByte(std::uint64_t mask)
+{
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(mask) / 8;
+    else return std::countl_zero(mask) / 8;
+}
+
+/// For each byte of `x7`, all below 128: the high bit set where the byte lies in [lo, hi].
+/// Adding 128 - lo to such a byte sets its high bit when it is at least lo, and the sum stays
+/// below 256, so no carry crosses into the next byte.
+constexpr std::uint64_t ByteRange(std::uint64_t x7, unsigned lo, unsigned hi)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    return (x7 + Ones * (128 - lo)) & ~(x7 + Ones * (127 - hi)) & (Ones * 0x80);
+}
+
+/// The high bit set in each of the 8 bytes at `p` that is no word byte (letter, digit, "_").
+inline std::uint64_t WordEnds(const char* p)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t x7 = x & ~Highs; // a byte from 128 up is kept out by the `& ~x` below
+    const std::uint64_t letter = ByteRange(x7 | Ones * 0x20, 'a', 'z'); // either case
+    const std::uint64_t word = (letter | ByteRange(x7, '0', '9') | ByteRange(x7, '_', '_')) & ~x;
+    return ~word & Highs;
+}
+
+/// The first byte at or after `p` that is not a space. The NUL sentinel is no space, so the
+/// run ends within the window; an indentation takes a test or two rather than one per space.
+inline const char* SkipSpaces(const char* p)
+{
+    static_assert(SourceParser::ScanSlack >= 7, "a block of 8 bytes may start at the sentinel");
+    constexpr std::uint64_t Spaces = 0x2020202020202020;
+    for (;; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        if (x != Spaces) return p + FirstMarkedByte(x ^ Spaces);
+    }
+}
+
+// ---- Scanners -------------------------------------------------------------------------------
 
 /// TakeWhile's way on from a NUL at the cursor: across refills while the window goes on.
 void TakeWhileAcrossRefills(SourceParser& reader, std::uint8_t classes);
@@ -29,39 +80,15 @@ inline void TakeWhile(SourceParser& r, std::uint8_t classes)
     if (*p == 0) TakeWhileAcrossRefills(r, classes);
 }
 
-/// For a block of 8 bytes read with memcpy and turned into a mask with a bit set in the marked
-/// bytes (at least one): the index of the first marked byte in memory order.
-inline unsigned FirstMarkedByte(std::uint64_t mask)
-{
-    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(mask) / 8;
-    else return std::countl_zero(mask) / 8;
-}
-
-// For each byte of x below 128, the high bit of the result's byte is set when the byte lies in
-// [lo, hi]. Adding 128 - lo to a byte below 128 sets its high bit when it is at least lo, and the
-// sum stays below 256, so no carry crosses into the next byte.
-constexpr std::uint64_t ByteRange(std::uint64_t x7, unsigned lo, unsigned hi)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    return (x7 + Ones * (128 - lo)) & ~(x7 + Ones * (127 - hi)) & (Ones * 0x80);
-}
-
-/// Takes word bytes, eight at a time.
-inline void TakeWordBytes(SourceParser& r)
+/// Takes word bytes (letters, digits, "_"). Kind 1.
+inline TokenKind ScanWordTail(SourceParser& r)
 {
     static_assert(SourceParser::ScanSlack >= 7, "a block of 8 bytes may start at the sentinel");
-    constexpr std::uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
     const char* p = r.Cursor;
-    // Eight bytes at a time, with the high bit of each byte that ends the word set: most words
-    // end within the first eight, without a branch per byte. The NUL sentinel ends a word, so
-    // the word ends within the window; the buffer's slack holds the rest of the block.
+    // Eight bytes at a time: most words end within the first block, found without a branch
+    // per byte. The NUL sentinel is no word byte, so the word ends within the window.
     for (;;) {
-        std::uint64_t x;
-        std::memcpy(&x, p, 8);
-        const std::uint64_t x7 = x & ~Highs;
-        const std::uint64_t word = (ByteRange(x7 | Ones * 0x20, 'a', 'z') | ByteRange(x7, '0', '9') |
-                                    ByteRange(x7, '_', '_')) & ~x;
-        if (const std::uint64_t ends = ~word & Highs) {
+        if (const std::uint64_t ends = WordEnds(p)) {
             p += FirstMarkedByte(ends);
             break;
         }
@@ -69,12 +96,6 @@ inline void TakeWordBytes(SourceParser& r)
     }
     r.Cursor = p;
     if (*p == 0) TakeWhileAcrossRefills(r, ClassWord);
-}
-
-/// Takes word bytes (letters, digits, "_"). Kind 1.
-inline TokenKind ScanWordTail(SourceParser& r)
-{
-    TakeWordBytes(r);
     return r.Kind = KindWord;
 }
 
@@ -90,36 +111,23 @@ TokenKind ScanLineCommentTail(SourceParser& reader);
 /// A string literal with the quote `quote` at the cursor. Kind 2.
 TokenKind ScanString(SourceParser& reader, char quote);
 
-/// The first byte at or after `p` that is not a space. Eight bytes are tested at once, so an
-/// indentation takes a branch or two rather than one per space; the NUL sentinel is no space, so
-/// the run ends within the window, and the buffer's slack holds the rest of the last block.
-inline const char* SkipSpaces(const char* p)
-{
-    static_assert(SourceParser::ScanSlack >= 7, "a block of 8 bytes may start at the sentinel");
-    constexpr std::uint64_t Spaces = 0x2020202020202020;
-    for (;; p += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, 8);
-        if (x != Spaces) return p + FirstMarkedByte(x ^ Spaces);
-    }
-}
+// ---- Texts ----------------------------------------------------------------------------------
+
+/// The longest text CopyText copies as one block.
+constexpr std::size_t ShortText = 15;
 
 /// CopyText for a text longer than ShortText: a plain assignment.
 void CopyLongText(std::string& into, std::string_view text);
 
-/// The longest text CopyText copies as a block of fixed size.
-constexpr std::size_t ShortText = 15;
-
 /// Replaces the contents of `into` with `text`, whose bytes lie in the reader's buffer. A short
-/// text is copied as a block of ShortText bytes and the string then cut to its length: a copy of
-/// fixed size takes no branch on the length, where a copy of the exact length would mispredict
-/// on most tokens. The buffer's slack keeps the block inside the buffer, and a string's own
-/// small buffer holds ShortText bytes, so nothing is allocated.
+/// text is copied as a block of ShortText bytes and the string then cut to its length: a copy
+/// of the exact length would branch on it, and mispredict on most tokens. A string's own small
+/// buffer holds ShortText bytes, so nothing is allocated.
 inline void CopyText(std::string& into, std::string_view text)
 {
-    static_assert(SourceParser::ScanSlack >= ShortText, "a block may start at the sentinel");
+    static_assert(SourceParser::ScanSlack >= ShortText, "a block of 15 bytes may start at the sentinel");
     if (text.size() > ShortText || into.capacity() < ShortText) return CopyLongText(into, text);
-    into.assign(ShortText, '\0'); // the block is then the string's own
+    into.assign(ShortText, '\0'); // the string's size covers the block
     std::memcpy(into.data(), text.data(), ShortText);
     into.erase(text.size());
 }
